@@ -1,0 +1,47 @@
+#ifndef FLUTTER_PLATFORM_STANDIN_MESSAGE_CODEC_H_
+#define FLUTTER_PLATFORM_STANDIN_MESSAGE_CODEC_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace flutter {
+
+// Translates between values of type T and the bytes of a channel message.
+template <typename T>
+class MessageCodec {
+ public:
+  MessageCodec() = default;
+  virtual ~MessageCodec() = default;
+
+  MessageCodec(const MessageCodec&) = delete;
+  MessageCodec& operator=(const MessageCodec&) = delete;
+
+  // The value the message holds, or null when the bytes are not a message of
+  // this codec.
+  std::unique_ptr<T> DecodeMessage(const uint8_t* binary_message,
+                                   size_t message_size) const {
+    return DecodeMessageInternal(binary_message, message_size);
+  }
+  std::unique_ptr<T> DecodeMessage(
+      const std::vector<uint8_t>& binary_message) const {
+    return DecodeMessageInternal(binary_message.data(), binary_message.size());
+  }
+
+  // The message bytes, or null when the value cannot be represented.
+  std::unique_ptr<std::vector<uint8_t>> EncodeMessage(const T& message) const {
+    return EncodeMessageInternal(message);
+  }
+
+ protected:
+  virtual std::unique_ptr<T> DecodeMessageInternal(
+      const uint8_t* binary_message,
+      size_t message_size) const = 0;
+  virtual std::unique_ptr<std::vector<uint8_t>> EncodeMessageInternal(
+      const T& message) const = 0;
+};
+
+}  // namespace flutter
+
+#endif  // FLUTTER_PLATFORM_STANDIN_MESSAGE_CODEC_H_
