@@ -66,7 +66,7 @@ class StartParamsReader {
     std::optional<std::string> arg;
     std::string name;
     for (bool first = true;; first = false) {
-      bool has_member;
+      bool has_member = false;
       if (!next_member_name(first, name, has_member)) return false;
       if (!has_member) break;
       const Field field = name == "path" ? Field::Path : name == "arg" ? Field::Arg : Field::Other;
