@@ -68,82 +68,91 @@ class EncodableValue : public internal::EncodableValueVariant {
   // maps are keyed by this order. Floating-point values compare as the
   // language compares them, so NaN is unordered.
   friend std::partial_ordering operator<=>(const EncodableValue& lhs,
-                                           const EncodableValue& rhs) {
-    if (lhs.index() != rhs.index()) {
-      return lhs.index() <=> rhs.index();
-    }
-    return std::visit(
-        [&rhs](const auto& left) -> std::partial_ordering {
-          using Kind = std::decay_t<decltype(left)>;
-          return CompareSameKind(left, std::get<Kind>(rhs));
-        },
-        static_cast<const super&>(lhs));
-  }
+                                           const EncodableValue& rhs);
   friend bool operator<(const EncodableValue& lhs, const EncodableValue& rhs) {
     return (lhs <=> rhs) < 0;
   }
   friend bool operator==(const EncodableValue& lhs, const EncodableValue& rhs) {
     return (lhs <=> rhs) == 0;
   }
-
- private:
-  // Written out rather than taken from std::variant: the variant's own
-  // three-way comparison cannot be instantiated for a kind that contains
-  // itself (EncodableList, EncodableMap).
-  static std::partial_ordering CompareSameKind(const std::monostate&,
-                                               const std::monostate&) {
-    return std::partial_ordering::equivalent;
-  }
-  template <typename Scalar>
-  static std::partial_ordering CompareSameKind(const Scalar& lhs,
-                                               const Scalar& rhs) {
-    return lhs <=> rhs;
-  }
-  template <typename Element>
-  static std::partial_ordering CompareSameKind(
-      const std::vector<Element>& lhs,
-      const std::vector<Element>& rhs) {
-    return CompareSequences(lhs.begin(), lhs.end(), rhs.begin(), rhs.end(),
-                            [](const Element& a, const Element& b) {
-                              return CompareSameKind(a, b);
-                            });
-  }
-  static std::partial_ordering CompareSameKind(const EncodableList& lhs,
-                                               const EncodableList& rhs) {
-    return CompareSequences(
-        lhs.begin(), lhs.end(), rhs.begin(), rhs.end(),
-        [](const EncodableValue& a, const EncodableValue& b) { return a <=> b; });
-  }
-  static std::partial_ordering CompareSameKind(const EncodableMap& lhs,
-                                               const EncodableMap& rhs) {
-    return CompareSequences(
-        lhs.begin(), lhs.end(), rhs.begin(), rhs.end(),
-        [](const auto& a, const auto& b) {
-          const std::partial_ordering keys = a.first <=> b.first;
-          return keys != 0 ? keys : a.second <=> b.second;
-        });
-  }
-  template <typename Iterator, typename Compare>
-  static std::partial_ordering CompareSequences(Iterator lhs,
-                                                Iterator lhs_end,
-                                                Iterator rhs,
-                                                Iterator rhs_end,
-                                                Compare compare) {
-    for (; lhs != lhs_end && rhs != rhs_end; ++lhs, ++rhs) {
-      const std::partial_ordering order = compare(*lhs, *rhs);
-      if (order != 0) {
-        return order;
-      }
-    }
-    if (lhs != lhs_end) {
-      return std::partial_ordering::greater;
-    }
-    if (rhs != rhs_end) {
-      return std::partial_ordering::less;
-    }
-    return std::partial_ordering::equivalent;
-  }
 };
+
+namespace internal {
+
+// The order of two values of the same kind. Written out rather than taken
+// from std::variant: the variant's own three-way comparison cannot be
+// instantiated for kinds that contain the value type itself (EncodableList,
+// EncodableMap).
+template <typename Iterator, typename Compare>
+std::partial_ordering CompareSequences(Iterator lhs,
+                                       Iterator lhs_end,
+                                       Iterator rhs,
+                                       Iterator rhs_end,
+                                       Compare compare) {
+  for (; lhs != lhs_end && rhs != rhs_end; ++lhs, ++rhs) {
+    const std::partial_ordering order = compare(*lhs, *rhs);
+    if (order != 0) {
+      return order;
+    }
+  }
+  if (lhs != lhs_end) {
+    return std::partial_ordering::greater;
+  }
+  if (rhs != rhs_end) {
+    return std::partial_ordering::less;
+  }
+  return std::partial_ordering::equivalent;
+}
+
+inline std::partial_ordering CompareSameKind(const std::monostate&,
+                                             const std::monostate&) {
+  return std::partial_ordering::equivalent;
+}
+
+template <typename Scalar>
+std::partial_ordering CompareSameKind(const Scalar& lhs, const Scalar& rhs) {
+  return lhs <=> rhs;
+}
+
+template <typename Element>
+std::partial_ordering CompareSameKind(const std::vector<Element>& lhs,
+                                      const std::vector<Element>& rhs) {
+  return CompareSequences(lhs.begin(), lhs.end(), rhs.begin(), rhs.end(),
+                          [](const Element& a, const Element& b) {
+                            return std::partial_ordering(a <=> b);
+                          });
+}
+
+inline std::partial_ordering CompareSameKind(const EncodableList& lhs,
+                                             const EncodableList& rhs) {
+  return CompareSequences(
+      lhs.begin(), lhs.end(), rhs.begin(), rhs.end(),
+      [](const EncodableValue& a, const EncodableValue& b) { return a <=> b; });
+}
+
+inline std::partial_ordering CompareSameKind(const EncodableMap& lhs,
+                                             const EncodableMap& rhs) {
+  return CompareSequences(lhs.begin(), lhs.end(), rhs.begin(), rhs.end(),
+                          [](const auto& a, const auto& b) {
+                            const std::partial_ordering keys = a.first <=> b.first;
+                            return keys != 0 ? keys : a.second <=> b.second;
+                          });
+}
+
+}  // namespace internal
+
+inline std::partial_ordering operator<=>(const EncodableValue& lhs,
+                                         const EncodableValue& rhs) {
+  if (lhs.index() != rhs.index()) {
+    return lhs.index() <=> rhs.index();
+  }
+  return std::visit(
+      [&rhs](const auto& left) -> std::partial_ordering {
+        using Kind = std::decay_t<decltype(left)>;
+        return internal::CompareSameKind(left, std::get<Kind>(rhs));
+      },
+      static_cast<const EncodableValue::super&>(lhs));
+}
 
 }  // namespace flutter
 
