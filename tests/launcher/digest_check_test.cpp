@@ -117,21 +117,33 @@ TEST(AuthoriseLaunch, UnreadableFileRefusalRunsStraightIntoTheSecondPart) {
 #ifdef _WIN32
 std::wstring wide(const std::filesystem::path& path) { return path.wstring(); }
 
+// What the long-path test made, removed again through the \\?\ form (the
+// classic file functions cannot reach it).
+struct LongTree {
+  std::vector<std::wstring> folders;
+  std::wstring file;
+  ~LongTree() {
+    if (!file.empty()) DeleteFileW(file.c_str());
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) RemoveDirectoryW(folder->c_str());
+  }
+};
+
 TEST(FileDigestWindows, OpensRelativeForwardSlashAndLongPaths) {
   ScratchDir dir;
   // A nested path far beyond MAX_PATH, made through the extended-length form.
   std::filesystem::path deep = dir.path();
   for (int i = 0; i < 8; ++i) deep /= std::string(40, static_cast<char>('a' + i));
-  ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + dir.path().wstring()).c_str(), nullptr) ||
-              GetLastError() == ERROR_ALREADY_EXISTS);
+  LongTree tree;
   std::wstring made = L"\\\\?\\" + dir.path().wstring();
   for (const auto& part : std::filesystem::relative(deep, dir.path())) {
     made += L"\\" + part.wstring();
     ASSERT_TRUE(CreateDirectoryW(made.c_str(), nullptr)) << GetLastError();
+    tree.folders.push_back(made);
   }
   const std::wstring long_file = made + L"\\program.exe";
   const HANDLE out = CreateFileW(long_file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   ASSERT_NE(out, INVALID_HANDLE_VALUE);
+  tree.file = long_file;
   DWORD written = 0;
   WriteFile(out, "abc", 3, &written, nullptr);
   CloseHandle(out);

@@ -9,6 +9,7 @@
 
 #include "service/hub/expected_digest.h"
 #include "service/hub/launcher/digest_check.h"
+#include "service/hub/os_error.h"
 #include "test_support.h"
 
 #ifdef _WIN32

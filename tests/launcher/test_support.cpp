@@ -64,11 +64,15 @@ std::filesystem::path probe_program() {
 }
 
 ScratchDir::ScratchDir() {
-  static std::atomic<int> counter{0};
-  path_ = std::filesystem::temp_directory_path() /
-          ("launcher-test-" + std::to_string(own_pid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(path_);
-  std::filesystem::create_directories(path_);
+  static std::atomic<unsigned> counter{0};
+  const auto base = std::filesystem::temp_directory_path();
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  // Process ids come round again (quickly under Wine): a folder that exists
+  // already belongs to someone else, so take the next name.
+  do {
+    path_ = base / ("launcher-test-" + std::to_string(own_pid()) + "-" + std::to_string(stamp) + "-" +
+                    std::to_string(counter++));
+  } while (!std::filesystem::create_directory(path_));
 }
 
 ScratchDir::~ScratchDir() {
@@ -130,11 +134,18 @@ ScopedEnvironment::~ScopedEnvironment() { put_environment(name_, old_); }
 
 std::optional<ProbeReport> wait_for_report(const std::filesystem::path& dir, unsigned long pid) {
   const auto file = dir / (std::to_string(pid) + ".report");
-  if (!wait_for([&] { return std::filesystem::exists(file); })) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return parse_report(text.str());
+  std::optional<ProbeReport> report;
+  // Under Wine a just-renamed file can briefly refuse to open; a whole report
+  // parses, so keep reading until one does.
+  wait_for([&] {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::stringstream text;
+    text << in.rdbuf();
+    report = parse_report(text.str());
+    return report.has_value();
+  });
+  return report;
 }
 
 bool process_gone(unsigned long pid) {
