@@ -3,11 +3,13 @@
 // Besides "never crash, hang, leak or touch memory it does not own" it checks what
 // must hold for every input:
 //  - a failure message ends in " at line L column C" with a position inside the body;
-//  - a success re-encodes to a body that decodes to the same StartParams;
+//  - a success holds valid UTF-8 and re-encodes to a body that decodes to the
+//    same StartParams;
 //  - the input taken as a Content-Type value is judged without crashing.
 
 #include "service/hub/content_type.h"
 #include "service/hub/start_params_decoder.h"
+#include "service/hub/utf8.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -84,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const auto& params = std::get<hub::StartParams>(outcome);
+  if (!hub::utf8::is_valid(params.path) || !hub::utf8::is_valid(params.arg)) violated("decoded text is not UTF-8");
   const std::string again =
       "{\"arg\":" + encode_json_string(params.arg) + ",\"path\":" + encode_json_string(params.path) + "}";
   const auto reread = hub::decode_start_params(again);
