@@ -5,7 +5,7 @@
 #   neither                 the digest of the demo managed program built here
 #
 # helper_expected_digest(<target> DIGEST <hex> | PROGRAM_FILE <file> | PROGRAM_TARGET <tgt>)
-# makes a static library that defines hub::EXPECTED_DIGEST; link exactly one into an
+# makes an object library that defines hub::EXPECTED_DIGEST; link exactly one into an
 # executable that uses the launcher.
 
 set(HELPER_EXPECTED_DIGEST "" CACHE STRING "SHA-256 (lowercase hex) of the managed program")
@@ -37,7 +37,8 @@ function(helper_expected_digest target)
   else()
     message(FATAL_ERROR "helper_expected_digest(${target}) needs DIGEST, PROGRAM_FILE or PROGRAM_TARGET")
   endif()
-  add_library(${target} STATIC ${out})
+  # Object files, not an archive: the linker takes them whatever the order of libraries.
+  add_library(${target} OBJECT ${out})
   target_link_libraries(${target} PRIVATE project_options)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
 endfunction()

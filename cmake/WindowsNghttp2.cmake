@@ -36,6 +36,9 @@ ExternalProject_Add(nghttp2_windows
     -DENABLE_DOC=OFF
     -DENABLE_FAILMALLOC=OFF
     -DBUILD_TESTING=OFF
+    # winpthread brings clock_gettime, and with GetTickCount64 also found the library's
+    # time source refers to a fallback it does not define. Windows' own clock it is.
+    -DHAVE_CLOCK_GETTIME=0
   BUILD_BYPRODUCTS ${nghttp2_static_lib}
   UPDATE_COMMAND ""
   PATCH_COMMAND "")
