@@ -9,10 +9,8 @@ add_library(hub_json_decoding STATIC
   ${CMAKE_CURRENT_LIST_DIR}/float_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/json_scanner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/quoted_text.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/start_params_decoder.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/utf8.cpp)
-target_include_directories(hub_json_decoding PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(hub_json_decoding PUBLIC project_options)
+  ${CMAKE_CURRENT_LIST_DIR}/start_params_decoder.cpp)
+target_link_libraries(hub_json_decoding PUBLIC hub_common)
 
 add_library(hub_decoding STATIC ${CMAKE_CURRENT_LIST_DIR}/start_request.cpp)
 target_link_libraries(hub_decoding PUBLIC hub_json_decoding boost_headers)

@@ -1,6 +1,6 @@
 #pragma once
 
-// UTF-8 helpers for the start request reader.
+// UTF-8 helpers: checking, encoding and decoding code points.
 
 #include <cstddef>
 #include <string>
