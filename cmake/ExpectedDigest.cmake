@@ -48,8 +48,9 @@ function(helper_product_expected_digest target demo_target)
   if(NOT HELPER_EXPECTED_DIGEST STREQUAL "" AND NOT HELPER_MANAGED_PROGRAM STREQUAL "")
     file(SHA256 "${HELPER_MANAGED_PROGRAM}" program_digest)
     if(NOT program_digest STREQUAL HELPER_EXPECTED_DIGEST)
-      message(FATAL_ERROR "HELPER_EXPECTED_DIGEST (${HELPER_EXPECTED_DIGEST}) is not the SHA-256 of "
-                          "HELPER_MANAGED_PROGRAM (${program_digest}); set only one of them")
+      message(FATAL_ERROR "HELPER_EXPECTED_DIGEST disagrees with HELPER_MANAGED_PROGRAM: "
+                          "${HELPER_EXPECTED_DIGEST} is not the file's SHA-256 ${program_digest}. "
+                          "Set only one of them.")
     endif()
   endif()
   if(NOT HELPER_EXPECTED_DIGEST STREQUAL "")
