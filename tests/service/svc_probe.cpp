@@ -59,6 +59,16 @@ int status(const wchar_t* name) {
   return 0;
 }
 
+// Waits for the process to end, prints its exit code and closes the handle.
+int print_exit_code(HANDLE process) {
+  WaitForSingleObject(process, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  std::printf("exit=%lu\n", code);
+  return 0;
+}
+
 int wait_exit(DWORD pid) {
   HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
   if (!process) {
@@ -67,12 +77,7 @@ int wait_exit(DWORD pid) {
   }
   std::printf("waiting\n");
   std::fflush(stdout);
-  WaitForSingleObject(process, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(process, &code);
-  CloseHandle(process);
-  std::printf("exit=%lu\n", code);
-  return 0;
+  return print_exit_code(process);
 }
 
 int start_watch(const wchar_t* name) {
@@ -90,12 +95,7 @@ int start_watch(const wchar_t* name) {
         status.dwProcessId != 0) {
       HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, status.dwProcessId);
       if (!process) break;
-      WaitForSingleObject(process, INFINITE);
-      DWORD code = 0;
-      GetExitCodeProcess(process, &code);
-      CloseHandle(process);
-      std::printf("exit=%lu\n", code);
-      return 0;
+      return print_exit_code(process);
     }
     if (status.dwCurrentState == SERVICE_STOPPED && attempt > 0) break;
   }
